@@ -274,7 +274,8 @@ TEST_F(CliLineTest, ARecordThatCannotBeUsedIsRefusedWithItsReasonAndNothingSent)
                       " (no socket there); is it running?\n"},
       {fresh, "production record " + fresh +
                   ": the database holds no production record yet; make one with "
-                  "tessimor-eeprom-cli db init URL\n"},
+                  "tessimor-eeprom-cli db init " +
+                  fresh + "\n"},
       {"postgresql://tessimor:line-secret@127.0.0.1:1/line",
        "production record postgresql://tessimor:line-secret@127.0.0.1:1/line: holds a password; "
        "give it in PGPASSFILE or ~/.pgpass, never on the command line\n"},
